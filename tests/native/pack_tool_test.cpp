@@ -95,6 +95,70 @@ TEST_F(PackToolTest, DeflatedBuildReadsTheSame) {
     EXPECT_LT(std::filesystem::file_size(output), runtimeImage.size() + 20000);
 }
 
+// cat hands a damaged entry on nowhere it could be taken back from: a file it was sent to is cut
+// back to what it held, an entry it can hold is never written, and one too large to hold is
+// handed on as it is decoded and reported after.
+TEST_F(PackToolTest, CatOfADamagedEntryLeavesNothingWhereItCanBeTakenBack) {
+    const std::string text(100000, 'q');
+    WriteFile(project / "web" / "big.txt", text);
+    ASSERT_EQ(Build(), 0) << err.str();
+
+    // The same app with one byte of the entry's stored data changed.
+    TBytes bytes = vellum::testing::ReadFile(output);
+    {
+        const auto location = TExeUtils::LocateArchive(output);
+        ASSERT_TRUE(location);
+        TMemoryStream archiveBytes(TBytes(bytes.begin() + static_cast<long>(location->ImageEnd), bytes.end()));
+        TZipArchive archive;
+        archive.Open(archiveBytes);
+        const int index = archive.FindFile("web/big.txt");
+        ASSERT_GE(index, 0);
+        const std::size_t data = static_cast<std::size_t>(location->ImageEnd) +
+                                 archive.FileInfo(index).LocalHeaderOffset + 30 + 11 + 12;  // headers, name
+        bytes[data + 5000] ^= 0x55;
+    }
+    const std::filesystem::path damaged = dir / "damaged.exe";
+    vellum::testing::WriteFile(damaged, bytes);
+
+    const auto cat = [&](const std::filesystem::path& app, const TCatOptions& options) {
+        out.str("");
+        err.str("");
+        return CatCommand(app, "web/big.txt", out, err, options);
+    };
+
+    {
+        SCOPED_TRACE("into a file");
+        const std::filesystem::path file = dir / "cat.txt";
+        WriteFile(file, "kept");
+        const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(descriptor, 0);
+        EXPECT_EQ(cat(damaged, {.OutputDescriptor = descriptor}), 1);
+        EXPECT_NE(err.str().find("CRC-32 mismatch"), std::string::npos) << err.str();
+        EXPECT_EQ(vellum::testing::ReadFile(file), BytesOf("kept")) << "cut back to what the file held";
+        EXPECT_EQ(cat(output, {.OutputDescriptor = descriptor}), 0) << err.str();
+        ::close(descriptor);
+        EXPECT_EQ(vellum::testing::ReadFile(file), BytesOf("kept" + text));
+        EXPECT_EQ(out.str(), "") << "the bytes went to the file, not through the stream";
+    }
+    {
+        SCOPED_TRACE("held until checked");
+        EXPECT_EQ(cat(damaged, {}), 1);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find("CRC-32 mismatch"), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find("not the entry"), std::string::npos) << err.str();
+    }
+    {
+        SCOPED_TRACE("too large to hold");
+        EXPECT_EQ(cat(damaged, {.HeldEntryLimit = 1000}), 1);
+        EXPECT_FALSE(out.str().empty());
+        EXPECT_NE(err.str().find("CRC-32 mismatch; the bytes written before this are not the entry"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_EQ(cat(output, {.HeldEntryLimit = 1000}), 0) << err.str();
+        EXPECT_EQ(out.str(), text);
+    }
+}
+
 TEST_F(PackToolTest, RefusesARuntimeThatAlreadyCarriesAnArchive) {
     ASSERT_EQ(Build(), 0) << err.str();
     runtime = output;

@@ -365,6 +365,11 @@ TExtractResult TZipArchive::ExtractToStreamChecked(int index, TStream& target) c
     return result;
 }
 
+TExtractResult TZipArchive::ExtractAsDecoded(int index, TStream& target) const {
+    if (source_ == nullptr || index < 0 || index >= FileCount()) return TExtractResult::NotFound;
+    return ExtractEntry(entries_[static_cast<std::size_t>(index)], target);
+}
+
 TExtractResult TZipArchive::ExtractEntry(const TZipEntry& entry, TStream& target) const {
     if (entry.Flags & kFlagStrongEncryption) return TExtractResult::Unsupported;
     if (entry.Method != kMethodStored && entry.Method != kMethodDeflate) return TExtractResult::Unsupported;

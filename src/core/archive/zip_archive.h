@@ -68,6 +68,11 @@ public:
     TExtractResult ExtractToStreamChecked(std::string_view name, TStream& target) const;
     TExtractResult ExtractToStreamChecked(int index, TStream& target) const;
 
+    // Writes the entry's bytes to `target` as they are decoded, for a target that cannot be cut
+    // back (a pipe): memory stays bounded whatever the entry's size, but on a failure the bytes
+    // written so far stay, and only the result says that they are not the entry.
+    TExtractResult ExtractAsDecoded(int index, TStream& target) const;
+
     int FileCount() const { return static_cast<int>(entries_.size()); }
     const TZipEntry& FileInfo(int index) const { return entries_.at(static_cast<std::size_t>(index)); }
 

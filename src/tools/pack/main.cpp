@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,5 +13,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) self = argv[0];
-    return vellum::pack::RunPackTool(arguments, self, std::cout, std::cerr);
+    // Standard output goes to the tool as std::cout and as its descriptor, so that output
+    // redirected to a file can be written there in place.
+    return vellum::pack::RunPackTool(arguments, self, std::cout, std::cerr, STDOUT_FILENO);
 }

@@ -16,6 +16,7 @@
 #include "tools/pack/check_command.h"
 #include "tools/pack/init_command.h"
 #include "tools/pack/launch_commands.h"
+#include "tools/pack/output_streams.h"
 #include "tools/pack/progress_bar.h"
 #include "tools/pack/project_file_reader.h"
 #include "tools/pack/project_check.h"
@@ -223,16 +224,36 @@ int ExtractCommand(const std::filesystem::path& app, const std::filesystem::path
     return 0;
 }
 
-int CatCommand(const std::filesystem::path& app, const std::string& entryName, std::ostream& out, std::ostream& err) {
+int CatCommand(const std::filesystem::path& app, const std::string& entryName, std::ostream& out, std::ostream& err,
+               const TCatOptions& options) {
     const auto opened = OpenApp(app);
-    TMemoryStream bytes;
-    const TExtractResult result = opened->Archive.ExtractToStreamChecked(entryName, bytes);
+    const TZipArchive& archive = opened->Archive;
+    const int index = archive.FindFile(entryName);
+    TExtractResult result = TExtractResult::NotFound;
+    bool partlyHandedOn = false;
+    if (index < 0) {
+    } else if (options.OutputDescriptor >= 0 && TDescriptorFileStream::IsRegularFile(options.OutputDescriptor)) {
+        out.flush();
+        TDescriptorFileStream file(options.OutputDescriptor);
+        result = archive.ExtractToStreamChecked(index, file);
+    } else if (archive.FileInfo(index).UncompressedSize <= options.HeldEntryLimit) {
+        TMemoryStream bytes;
+        result = archive.ExtractToStreamChecked(index, bytes);
+        if (result == TExtractResult::Ok)
+            out.write(reinterpret_cast<const char*>(bytes.Bytes().data()),
+                      static_cast<std::streamsize>(bytes.Bytes().size()));
+    } else {
+        TForwardOnlyStream forward(out);
+        result = archive.ExtractAsDecoded(index, forward);
+        partlyHandedOn = result != TExtractResult::Ok && forward.Size() > 0;
+    }
     if (result != TExtractResult::Ok) {
+        out.flush();
         err << "vellum-pack: cannot read '" << entryName << "' from " << Quoted(app) << ": "
-            << DescribeExtractResult(result) << '\n';
+            << DescribeExtractResult(result) << (partlyHandedOn ? "; the bytes written before this are not the entry" : "")
+            << '\n';
         return 1;
     }
-    out.write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.Bytes().size()));
     out.flush();
     return out ? 0 : 1;
 }
@@ -263,7 +284,7 @@ std::pair<int, int> ParsePreviewSize(const std::string& text) {
 }
 
 int RunPackToolUnguarded(const std::vector<std::string>& arguments, const std::filesystem::path& self,
-                         std::ostream& out, std::ostream& err) {
+                         std::ostream& out, std::ostream& err, int outputDescriptor) {
     if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
         (arguments.empty() ? err : out) << kUsage;
         return arguments.empty() ? 2 : 0;
@@ -331,7 +352,7 @@ int RunPackToolUnguarded(const std::vector<std::string>& arguments, const std::f
     if (command == "extract" && positional.size() == 1 && output)
         return ExtractCommand(PathFromUtf8(positional[0]), PathFromUtf8(*output), err);
     if (command == "cat" && positional.size() == 2)
-        return CatCommand(PathFromUtf8(positional[0]), positional[1], out, err);
+        return CatCommand(PathFromUtf8(positional[0]), positional[1], out, err, {.OutputDescriptor = outputDescriptor});
     if (command == "theme-preview" && positional.size() == 1 && output)
         return ThemePreviewCommand(positional[0], PathFromUtf8(*output), size.value_or("360x240"), err);
     if (command == "init" && positional.size() == 1) return InitCommand(PathFromUtf8(positional[0]), out, err);
@@ -370,9 +391,9 @@ int ThemePreviewCommand(const std::string& theme, const std::filesystem::path& p
 }
 
 int RunPackTool(const std::vector<std::string>& arguments, const std::filesystem::path& self, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, int outputDescriptor) {
     try {
-        return RunPackToolUnguarded(arguments, self, out, err);
+        return RunPackToolUnguarded(arguments, self, out, err, outputDescriptor);
     } catch (const std::exception& exception) {
         err << "vellum-pack: " << exception.what() << '\n';
         return 1;
