@@ -166,5 +166,54 @@ TEST(StreamedZipWriter, ProjectsWithLargeFilesPackIntoArchivesInfoZipReads) {
     }
 }
 
+// Many small entries with large ones among them, on more threads than the window has room
+// for: the writer and the workers hand entries over in order whatever the thread count. A
+// file that is gone when its turn comes stops the packing with its name, on every count.
+TEST(StreamedZipWriter, ManyEntriesOnManyThreadsKeepTheirOrderAndAMissingFileStopsThePacking) {
+    testing::TTempDir dir;
+    std::vector<pack::TArchiveInput> inputs;
+    std::vector<TBytes> contents;
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        const std::size_t size = i % 97 == 0 ? (1 << 20) + 100 * i : (i * 7919) % 40000;
+        contents.push_back(testing::PseudoRandomBytes(size, i));
+        const std::string name = "app/file" + std::to_string(1000 + i) + ".bin";
+        testing::WriteFile(dir / "src" / name, contents.back());
+        inputs.push_back({name, dir / "src" / name, static_cast<std::int64_t>(size)});
+    }
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        TMemoryStream archive;
+        pack::TArchiveWriteOptions options;
+        options.Threads = threads;
+        pack::WriteArchive(inputs, archive, options);
+        TZipArchive reader;
+        reader.SetPassword(ArchivePassword());
+        reader.Open(archive);
+        ASSERT_EQ(reader.FileCount(), static_cast<int>(inputs.size()));
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            ASSERT_EQ(reader.FileInfo(static_cast<int>(i)).Name, inputs[i].EntryName);
+            TMemoryStream entry;
+            ASSERT_EQ(reader.ExtractToStreamChecked(static_cast<int>(i), entry), TExtractResult::Ok);
+            ASSERT_TRUE(entry.Bytes() == contents[i]) << inputs[i].EntryName;
+        }
+    }
+
+    std::filesystem::remove(inputs[250].Source);
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        TMemoryStream archive;
+        pack::TArchiveWriteOptions options;
+        options.Threads = threads;
+        try {
+            pack::WriteArchive(inputs, archive, options);
+            FAIL() << "a missing file was packed";
+        } catch (const EFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("Cannot open file \"" + inputs[250].Source.string() + "\""),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vellum

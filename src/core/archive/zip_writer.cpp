@@ -39,17 +39,26 @@ std::vector<std::uint8_t> DeflateRaw(std::span<const std::uint8_t> data) {
     return out;
 }
 
-std::uint32_t RandomSeed() {
-    static thread_local std::random_device device;
-    return device();
+// One engine per thread, seeded once from the system's random source: seeding a fresh one for
+// every entry cost more than encrypting a small file.
+std::mt19937& ThreadRandom() {
+    static thread_local std::mt19937 engine{std::random_device{}()};
+    return engine;
 }
 
 // Eleven random bytes, then the byte readers check the password with: with a data descriptor,
 // the high byte of the DOS time.
 std::array<std::uint8_t, TZipCipher::kHeaderSize> EncryptionHeader(const TZipEntryOptions& options) {
     std::array<std::uint8_t, TZipCipher::kHeaderSize> header{};
-    std::mt19937 random(options.HeaderSeed ? *options.HeaderSeed : RandomSeed());
-    for (std::size_t i = 0; i + 1 < header.size(); ++i) header[i] = static_cast<std::uint8_t>(random());
+    const auto fill = [&](std::mt19937& random) {
+        for (std::size_t i = 0; i + 1 < header.size(); ++i) header[i] = static_cast<std::uint8_t>(random());
+    };
+    if (options.HeaderSeed) {
+        std::mt19937 seeded(*options.HeaderSeed);
+        fill(seeded);
+    } else {
+        fill(ThreadRandom());
+    }
     header.back() = static_cast<std::uint8_t>(options.ModTime >> 8);
     return header;
 }

@@ -77,7 +77,15 @@ TFileStream::TFileStream(const std::filesystem::path& path, TMode mode) : path_(
         const char* verb = mode == TMode::Create ? "create" : "open";
         throw EFileError("Cannot " + std::string(verb) + " file \"" + path_ + "\". " + SystemErrorText());
     }
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    if (mode == TMode::OpenRead) {
+        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    } else {
+        // Files are mostly written through, header after data after header: a large buffer
+        // gathers many of those into one call to the system. The C library picks its own size
+        // when handed no buffer, so the stream owns one.
+        writeBuffer_ = std::make_unique<char[]>(kWriteBufferSize);
+        std::setvbuf(file_, writeBuffer_.get(), _IOFBF, kWriteBufferSize);
+    }
 }
 
 TFileStream::~TFileStream() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,10 @@ public:
     void Close();
 
 private:
+    static constexpr std::size_t kWriteBufferSize = std::size_t{1} << 20;
+
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> writeBuffer_;  // outlives file_: Close and the destructor close first
     std::string path_;
 };
 

@@ -15,18 +15,11 @@
 #include "core/errors.h"
 #include "core/text/ascii_case.h"
 #include "core/text/utf.h"
+#include "tools/pack/input_file.h"
 
 namespace vellum::pack {
 
 namespace {
-
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-    TFileStream file(path, TFileStream::TMode::OpenRead);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
-    if (!file.ReadExact(bytes.data(), bytes.size()))
-        throw EFileError("Cannot read file \"" + PathToUtf8(path) + "\": it changed while being packed");
-    return bytes;
-}
 
 std::int64_t UnixModificationTime(const std::filesystem::path& path) {
     const auto fileTime = std::filesystem::last_write_time(path);
@@ -34,16 +27,16 @@ std::int64_t UnixModificationTime(const std::filesystem::path& path) {
     return std::chrono::duration_cast<std::chrono::seconds>(systemTime.time_since_epoch()).count();
 }
 
-TZipEntryOptions EntryOptions(const TArchiveInput& input, bool deflate) {
+TZipEntryOptions EntryOptions(std::int64_t modifiedUnixSeconds, bool deflate) {
     TZipEntryOptions options;
     options.Deflate = deflate;
-    ToDosDateTime(UnixModificationTime(input.Source), options.ModTime, options.ModDate);
+    ToDosDateTime(modifiedUnixSeconds, options.ModTime, options.ModDate);
     return options;
 }
 
 TPreparedZipEntry Prepare(const TArchiveInput& input, const std::string& password, bool deflate) {
-    const TZipEntryOptions options = EntryOptions(input, deflate);
-    return PrepareZipEntry(input.EntryName, ReadWholeFile(input.Source), password, options);
+    TInputFile file = ReadInputFile(input.Source);
+    return PrepareZipEntry(input.EntryName, file.Bytes, password, EntryOptions(file.ModifiedUnixSeconds, deflate));
 }
 
 // Files up to this size are prepared whole in memory on the worker threads; larger ones are
@@ -59,7 +52,7 @@ bool IsStreamed(const TArchiveInput& input) {
 
 void AddStreamedFile(TZipWriter& writer, const TArchiveInput& input, const std::string& password, bool deflate) {
     TFileStream file(input.Source, TFileStream::TMode::OpenRead);
-    const TZipEntryOptions options = EntryOptions(input, deflate);
+    const TZipEntryOptions options = EntryOptions(UnixModificationTime(input.Source), deflate);
     const std::int64_t size = file.Size();
     try {
         writer.AddStreamed(input.EntryName, file, static_cast<std::uint64_t>(size), password, options);
@@ -159,62 +152,140 @@ void WriteArchive(const std::vector<TArchiveInput>& inputs, TStream& target, con
     std::int64_t total = 0;
     for (const TArchiveInput& input : inputs) total += input.Size;
 
+    // The writer is one of the threads: it prepares entries too, so N threads keep N cores
+    // busy, and one thread packs without any handing over.
     const unsigned threads = std::max(1u, options.Threads != 0 ? options.Threads : std::thread::hardware_concurrency());
-    // Entries ready but not yet written stay within this many, so memory stays bounded.
-    const std::size_t window = std::size_t{threads} * 4;
+    // Entries taken but not yet written stay within this many (and within the budget above).
+    const std::size_t window = std::size_t{threads} * 16;
 
     struct TSlot {
         std::optional<TPreparedZipEntry> Entry;
         std::exception_ptr Error;
+        bool Ready() const { return Entry || Error; }
     };
     std::vector<TSlot> slots(inputs.size());
     std::mutex mutex;
-    std::condition_variable changed;
+    // Two conditions, each signalled only when someone waits on it: a wake-up crosses cores,
+    // and one per entry for every thread was most of the work between them.
+    std::condition_variable slotFilled;  // the writer waits for the entry whose turn it is
+    std::condition_variable roomFreed;   // workers wait for the window or the budget
+    bool writerWaiting = false;
+    unsigned workersWaiting = 0;
+    // Entries are taken in order; the ones from nextToWrite to nextToPrepare are taken and not
+    // yet written. Large entries are skipped when taken: the writer streams them in turn.
     std::size_t nextToPrepare = 0;
     std::size_t nextToWrite = 0;
-    std::int64_t preparedBytes = 0;  // of entries taken by a worker and not yet written
+    std::int64_t preparedBytes = 0;  // of entries taken and not yet written
     bool stopping = false;
 
-    // The workers prepare the small entries ahead; the large ones are left to the writer,
-    // which streams them when their turn comes.
+    // With the lock held: whether the next entry may be taken without passing the window or
+    // the budget (a single entry always may, so that one larger than the budget still goes).
+    const auto mayTakeNext = [&] {
+        if (nextToPrepare >= inputs.size()) return false;
+        if (nextToPrepare >= nextToWrite + window) return false;
+        const std::int64_t size = IsStreamed(inputs[nextToPrepare]) ? 0 : inputs[nextToPrepare].Size;
+        return preparedBytes == 0 || preparedBytes + size <= kPreparedBytesBudget;
+    };
+    // With the lock held: takes the next entry; false for a large one, which is only skipped.
+    const auto take = [&](std::size_t& index) {
+        index = nextToPrepare++;
+        if (IsStreamed(inputs[index])) return false;
+        preparedBytes += inputs[index].Size;
+        return true;
+    };
+    const auto prepare = [&](std::size_t index) {
+        TSlot result;
+        try {
+            result.Entry = Prepare(inputs[index], password, options.Deflate);
+        } catch (...) {
+            result.Error = std::current_exception();
+        }
+        return result;
+    };
+    // Prepares a taken entry into its slot, waking the writer when it waits for just that one.
+    const auto prepareIntoSlot = [&](std::size_t index) {
+        TSlot result = prepare(index);
+        bool wakeWriter;
+        {
+            std::lock_guard lock(mutex);
+            slots[index] = std::move(result);
+            wakeWriter = writerWaiting && index == nextToWrite;
+        }
+        if (wakeWriter) slotFilled.notify_one();
+    };
+
     auto worker = [&] {
         for (;;) {
             std::size_t index;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] {
-                    if (stopping || nextToPrepare >= inputs.size()) return true;
-                    if (nextToPrepare >= nextToWrite + window) return false;
-                    const std::int64_t size = IsStreamed(inputs[nextToPrepare]) ? 0 : inputs[nextToPrepare].Size;
-                    return preparedBytes == 0 || preparedBytes + size <= kPreparedBytesBudget;
-                });
+                while (!stopping && nextToPrepare < inputs.size() && !mayTakeNext()) {
+                    ++workersWaiting;
+                    roomFreed.wait(lock);
+                    --workersWaiting;
+                }
                 if (stopping || nextToPrepare >= inputs.size()) return;
-                index = nextToPrepare++;
-                if (IsStreamed(inputs[index])) continue;
-                preparedBytes += inputs[index].Size;
+                if (!take(index)) continue;
             }
-            TSlot result;
-            try {
-                result.Entry = Prepare(inputs[index], password, options.Deflate);
-            } catch (...) {
-                result.Error = std::current_exception();
+            prepareIntoSlot(index);
+        }
+    };
+
+    // With the lock held, once the writer has moved past an entry. Waiting workers are woken
+    // once half the window and half the budget are free again, not for every entry written;
+    // both hold at the latest when everything taken has been written, so no one waits for ever.
+    const auto moveOn = [&](std::unique_lock<std::mutex>& lock, std::size_t index) {
+        nextToWrite = index + 1;
+        nextToPrepare = std::max(nextToPrepare, nextToWrite);
+        if (!IsStreamed(inputs[index])) preparedBytes -= inputs[index].Size;
+        const bool wake = workersWaiting > 0 && nextToPrepare <= nextToWrite + window / 2 &&
+                          preparedBytes <= kPreparedBytesBudget / 2;
+        lock.unlock();
+        if (wake) roomFreed.notify_all();
+    };
+
+    // The entry whose turn it is: prepared here when no one has taken it yet; while a worker
+    // prepares it, the writer prepares a later one if the window allows, and waits otherwise.
+    const auto nextToWriteEntry = [&](std::size_t index) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (slots[index].Ready()) {
+                TSlot slot = std::move(slots[index]);
+                moveOn(lock, index);
+                return slot;
             }
-            {
-                std::lock_guard lock(mutex);
-                slots[index] = std::move(result);
+            if (nextToPrepare == index) {
+                std::size_t taken;
+                take(taken);
+                lock.unlock();
+                TSlot slot = prepare(index);
+                lock.lock();
+                moveOn(lock, index);
+                return slot;
             }
-            changed.notify_all();
+            if (mayTakeNext()) {
+                std::size_t later;
+                if (take(later)) {
+                    lock.unlock();
+                    prepareIntoSlot(later);
+                    lock.lock();
+                }
+                continue;
+            }
+            writerWaiting = true;
+            slotFilled.wait(lock);
+            writerWaiting = false;
         }
     };
 
     std::vector<std::thread> pool;
-    for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
+    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(worker);
     auto stopPool = [&] {
         {
             std::lock_guard lock(mutex);
             stopping = true;
         }
-        changed.notify_all();
+        roomFreed.notify_all();
         for (std::thread& thread : pool) thread.join();
     };
 
@@ -224,26 +295,15 @@ void WriteArchive(const std::vector<TArchiveInput>& inputs, TStream& target, con
         for (std::size_t index = 0; index < inputs.size(); ++index) {
             if (IsStreamed(inputs[index])) {
                 {
-                    std::lock_guard lock(mutex);
-                    nextToWrite = index + 1;
+                    std::unique_lock lock(mutex);
+                    moveOn(lock, index);
                 }
-                changed.notify_all();
                 AddStreamedFile(writer, inputs[index], password, options.Deflate);
-                done += inputs[index].Size;
-                if (options.OnProgress) options.OnProgress(done, total);
-                continue;
+            } else {
+                TSlot slot = nextToWriteEntry(index);
+                if (slot.Error) std::rethrow_exception(slot.Error);
+                writer.Add(*slot.Entry);
             }
-            TSlot slot;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return slots[index].Entry || slots[index].Error; });
-                slot = std::move(slots[index]);
-                nextToWrite = index + 1;
-                preparedBytes -= inputs[index].Size;
-            }
-            changed.notify_all();
-            if (slot.Error) std::rethrow_exception(slot.Error);
-            writer.Add(*slot.Entry);
             done += inputs[index].Size;
             if (options.OnProgress) options.OnProgress(done, total);
         }

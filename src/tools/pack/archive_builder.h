@@ -36,13 +36,13 @@ TCollectedInputs CollectArchiveInputs(const std::filesystem::path& projectDir, c
 
 struct TArchiveWriteOptions {
     bool Deflate = false;
-    unsigned Threads = 0;  // 0: one per core
+    unsigned Threads = 0;  // the writing thread included; 0: one per core
     std::function<void(std::int64_t done, std::int64_t total)> OnProgress;
 };
 
 // Writes the encrypted archive of the inputs to target (seekable). Small entries are read,
-// compressed and encrypted on several threads and written in order; large ones are streamed
-// block by block, so memory stays bounded whatever the project's size.
+// compressed and encrypted on several threads (the writing one among them) and written in order;
+// large ones are streamed block by block, so memory stays bounded whatever the project's size.
 void WriteArchive(const std::vector<TArchiveInput>& inputs, TStream& target, const TArchiveWriteOptions& options);
 
 }  // namespace vellum::pack

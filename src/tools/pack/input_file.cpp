@@ -1,0 +1,60 @@
+#include "tools/pack/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/text/utf.h"
+
+namespace vellum::pack {
+
+namespace {
+
+class TDescriptor {
+public:
+    explicit TDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~TDescriptor() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+}  // namespace
+
+TInputFile ReadInputFile(const std::filesystem::path& path) {
+    const auto failure = [&](const std::string& verb) {
+        return EFileError("Cannot " + verb + " file \"" + PathToUtf8(path) + "\". " + std::strerror(errno));
+    };
+    const TDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) throw failure("open");
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) throw failure("read");
+
+    TInputFile input;
+    input.ModifiedUnixSeconds = info.st_mtime;
+    input.Bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < input.Bytes.size()) {
+        const ssize_t read = ::read(file.Get(), input.Bytes.data() + done, input.Bytes.size() - done);
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            throw failure("read");
+        }
+        if (read == 0)
+            throw EFileError("Cannot read file \"" + PathToUtf8(path) + "\": it changed while being packed");
+        done += static_cast<std::size_t>(read);
+    }
+    return input;
+}
+
+}  // namespace vellum::pack
