@@ -1,5 +1,7 @@
 // Entries written block by block are the bytes of entries prepared whole, and large projects
 // are packed that way into archives our reader and Info-ZIP read back.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -168,8 +170,9 @@ TEST(StreamedZipWriter, ProjectsWithLargeFilesPackIntoArchivesInfoZipReads) {
 
 // Many small entries with large ones among them, on more threads than the window has room
 // for: the writer and the workers hand entries over in order whatever the thread count. A
-// file that is gone when its turn comes stops the packing with its name, on every count.
-TEST(StreamedZipWriter, ManyEntriesOnManyThreadsKeepTheirOrderAndAMissingFileStopsThePacking) {
+// file that cannot be read when its turn comes (gone, or a named pipe now) stops the packing
+// with its name, on every count, and never waits.
+TEST(StreamedZipWriter, ManyEntriesOnManyThreadsKeepTheirOrderAndAFileThatCannotBeReadStopsThePacking) {
     testing::TTempDir dir;
     std::vector<pack::TArchiveInput> inputs;
     std::vector<TBytes> contents;
@@ -198,19 +201,26 @@ TEST(StreamedZipWriter, ManyEntriesOnManyThreadsKeepTheirOrderAndAMissingFileSto
         }
     }
 
+    // A file gone, and one replaced by a named pipe (opening it plainly would wait for a writer).
     std::filesystem::remove(inputs[250].Source);
-    for (const unsigned threads : {1u, 3u, 8u}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        TMemoryStream archive;
-        pack::TArchiveWriteOptions options;
-        options.Threads = threads;
-        try {
-            pack::WriteArchive(inputs, archive, options);
-            FAIL() << "a missing file was packed";
-        } catch (const EFileError& error) {
-            EXPECT_NE(std::string(error.what()).find("Cannot open file \"" + inputs[250].Source.string() + "\""),
-                      std::string::npos)
-                << error.what();
+    std::filesystem::remove(inputs[120].Source);
+    ASSERT_EQ(::mkfifo(inputs[120].Source.c_str(), 0600), 0);
+    const std::vector<std::pair<std::vector<pack::TArchiveInput>, std::string>> broken = {
+        {std::vector(inputs.begin() + 200, inputs.end()), "Cannot open file \"" + inputs[250].Source.string() + "\""},
+        {inputs, "Cannot read file \"" + inputs[120].Source.string() + "\": it is no longer a regular file"},
+    };
+    for (const auto& [brokenInputs, message] : broken) {
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + message);
+            TMemoryStream archive;
+            pack::TArchiveWriteOptions options;
+            options.Threads = threads;
+            try {
+                pack::WriteArchive(brokenInputs, archive, options);
+                FAIL() << "a file that cannot be read was packed";
+            } catch (const EFileError& error) {
+                EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+            }
         }
     }
 }

@@ -10,35 +10,22 @@
 
 #include "core/errors.h"
 #include "core/text/utf.h"
+#include "tools/pack/file_descriptor.h"
 
 namespace vellum::pack {
-
-namespace {
-
-class TDescriptor {
-public:
-    explicit TDescriptor(int descriptor) : descriptor_(descriptor) {}
-    ~TDescriptor() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-}  // namespace
 
 TInputFile ReadInputFile(const std::filesystem::path& path) {
     const auto failure = [&](const std::string& verb) {
         return EFileError("Cannot " + verb + " file \"" + PathToUtf8(path) + "\". " + std::strerror(errno));
     };
-    const TDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, a named pipe put in the file's place since it was listed would keep
+    // the packing waiting for a writer; the descriptor's type is checked instead.
+    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0) throw failure("open");
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) throw failure("read");
+    if (!S_ISREG(info.st_mode))
+        throw EFileError("Cannot read file \"" + PathToUtf8(path) + "\": it is no longer a regular file");
 
     TInputFile input;
     input.ModifiedUnixSeconds = info.st_mtime;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/pack/file_descriptor.h"
+
 namespace vellum::pack {
 
 namespace {
@@ -31,20 +33,6 @@ TProjectFileContents Unreadable(int error) {
     return Failed(TProjectFileContents::TOutcome::Unreadable, std::string("cannot be read: ") + std::strerror(error));
 }
 
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd) : fd_(fd) {}
-    ~TDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 TProjectFileContents ReadProjectFile(const std::filesystem::path& path) {
@@ -56,7 +44,7 @@ TProjectFileContents ReadProjectFile(const std::filesystem::path& path) {
 
     // Without O_NONBLOCK, opening a pipe that replaced the file since the check would wait for a
     // writer; the descriptor's own type is checked again.
-    const TDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0) return errno == ENOENT ? Failed(TOutcome::Missing, "does not exist") : Unreadable(errno);
     if (::fstat(file.Get(), &info) != 0) return Unreadable(errno);
     if (!S_ISREG(info.st_mode)) return Failed(TOutcome::NotAFile, DescribeFileType(info.st_mode));
