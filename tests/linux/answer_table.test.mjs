@@ -8,14 +8,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { answerCases, caseData, mismatches } from '../cases/answer_cases.mjs';
-import { appEnv, killAll, packageApp, start, startDesktop, stopDesktop, within } from './linux_app.mjs';
+import { appEnv, killAll, packageApp, removeFolder, start, startDesktop, stopDesktop, within } from './linux_app.mjs';
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vellum-linux-answers-'));
 before(async () => { await startDesktop(); });
 after(() => {
   killAll();
   stopDesktop();
-  fs.rmSync(work, { recursive: true, force: true });
+  removeFolder(work);
 });
 
 test('every request of the shared table gets the same answer from the Linux runtime', async () => {

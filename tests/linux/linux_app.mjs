@@ -124,6 +124,12 @@ export function killAll() {
   for (const child of running) child.kill('SIGKILL');
 }
 
+// Removes a test's folder. The engine's own processes outlive a killed runtime for a moment and
+// may still write into its data folder, so a removal that meets new files tries again.
+export function removeFolder(folder) {
+  fs.rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+
 export function within(promise, ms) {
   return Promise.race([promise, sleep(ms).then(() => 'running')]);
 }

@@ -8,8 +8,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  appEnv, closeWindow, killAll, linuxRuntime, sleep, start, startDesktop, stopDesktop, vellumPack, waitWindows,
-  within, xdotool,
+  appEnv, closeWindow, killAll, linuxRuntime, removeFolder, sleep, start, startDesktop, stopDesktop, vellumPack,
+  waitWindows, within, xdotool,
 } from './linux_app.mjs';
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vellum-pack-commands-'));
@@ -18,7 +18,7 @@ before(async () => { await startDesktop(); });
 after(() => {
   killAll();
   stopDesktop();
-  fs.rmSync(work, { recursive: true, force: true });
+  removeFolder(work);
 });
 
 function pack(...args) {

@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  appEnv, closeWindow, killAll, linuxRuntime, packageApp, packageRaw, sleep, start, startDesktop, stopDesktop,
-  typeInto, waitWindows, within, xdotool,
+  appEnv, closeWindow, killAll, linuxRuntime, packageApp, packageRaw, removeFolder, sleep, start, startDesktop,
+  stopDesktop, typeInto, waitWindows, within, xdotool,
 } from './linux_app.mjs';
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vellum-linux-app-'));
@@ -17,7 +17,7 @@ before(async () => { await startDesktop(); });
 after(() => {
   killAll();
   stopDesktop();
-  fs.rmSync(work, { recursive: true, force: true });
+  removeFolder(work);
 });
 
 function freshDataHome() {

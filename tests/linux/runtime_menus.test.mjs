@@ -9,7 +9,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  appEnv, closeWindow, killAll, packageApp, sleep, start, startDesktop, stopDesktop, waitWindows, within, xdotool,
+  appEnv, closeWindow, killAll, packageApp, removeFolder, sleep, start, startDesktop, stopDesktop, waitWindows, within,
+  xdotool,
 } from './linux_app.mjs';
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vellum-linux-menus-'));
@@ -21,7 +22,7 @@ after(() => {
   tray?.kill();
   killAll();
   stopDesktop();
-  fs.rmSync(work, { recursive: true, force: true });
+  removeFolder(work);
 });
 
 // The page reports through its title (DynamicAppTitle): first the theme checks, then the
