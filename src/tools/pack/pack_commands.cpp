@@ -231,21 +231,22 @@ int CatCommand(const std::filesystem::path& app, const std::string& entryName, s
     const int index = archive.FindFile(entryName);
     TExtractResult result = TExtractResult::NotFound;
     bool partlyHandedOn = false;
-    if (index < 0) {
-    } else if (options.OutputDescriptor >= 0 && TDescriptorFileStream::IsRegularFile(options.OutputDescriptor)) {
-        out.flush();
-        TDescriptorFileStream file(options.OutputDescriptor);
-        result = archive.ExtractToStreamChecked(index, file);
-    } else if (archive.FileInfo(index).UncompressedSize <= options.HeldEntryLimit) {
-        TMemoryStream bytes;
-        result = archive.ExtractToStreamChecked(index, bytes);
-        if (result == TExtractResult::Ok)
-            out.write(reinterpret_cast<const char*>(bytes.Bytes().data()),
-                      static_cast<std::streamsize>(bytes.Bytes().size()));
-    } else {
-        TForwardOnlyStream forward(out);
-        result = archive.ExtractAsDecoded(index, forward);
-        partlyHandedOn = result != TExtractResult::Ok && forward.Size() > 0;
+    if (index >= 0) {
+        if (options.OutputDescriptor >= 0 && TDescriptorFileStream::IsRegularFile(options.OutputDescriptor)) {
+            out.flush();
+            TDescriptorFileStream file(options.OutputDescriptor);
+            result = archive.ExtractToStreamChecked(index, file);
+        } else if (archive.FileInfo(index).UncompressedSize <= options.HeldEntryLimit) {
+            TMemoryStream bytes;
+            result = archive.ExtractToStreamChecked(index, bytes);
+            if (result == TExtractResult::Ok)
+                out.write(reinterpret_cast<const char*>(bytes.Bytes().data()),
+                          static_cast<std::streamsize>(bytes.Bytes().size()));
+        } else {
+            TForwardOnlyStream forward(out);
+            result = archive.ExtractAsDecoded(index, forward);
+            partlyHandedOn = result != TExtractResult::Ok && forward.Size() > 0;
+        }
     }
     if (result != TExtractResult::Ok) {
         out.flush();
