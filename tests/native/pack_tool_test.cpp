@@ -127,11 +127,12 @@ TEST_F(PackToolTest, CatOfADamagedEntryLeavesNothingWhereItCanBeTakenBack) {
     };
 
     {
-        SCOPED_TRACE("into a file");
+        SCOPED_TRACE("into a file it ends");
         const std::filesystem::path file = dir / "cat.txt";
         WriteFile(file, "kept");
-        const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND);
+        const int descriptor = ::open(file.c_str(), O_WRONLY);
         ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::lseek(descriptor, 0, SEEK_END), 4);
         EXPECT_EQ(cat(damaged, {.OutputDescriptor = descriptor}), 1);
         EXPECT_NE(err.str().find("CRC-32 mismatch"), std::string::npos) << err.str();
         EXPECT_EQ(vellum::testing::ReadFile(file), BytesOf("kept")) << "cut back to what the file held";
@@ -139,6 +140,19 @@ TEST_F(PackToolTest, CatOfADamagedEntryLeavesNothingWhereItCanBeTakenBack) {
         ::close(descriptor);
         EXPECT_EQ(vellum::testing::ReadFile(file), BytesOf("kept" + text));
         EXPECT_EQ(out.str(), "") << "the bytes went to the file, not through the stream";
+    }
+    {
+        // Others may append to such a file too: it is never cut back, so it gets what any
+        // output gets.
+        SCOPED_TRACE("into a file opened to append");
+        const std::filesystem::path file = dir / "appended.txt";
+        WriteFile(file, "kept");
+        const int descriptor = ::open(file.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(descriptor, 0);
+        EXPECT_EQ(cat(output, {.OutputDescriptor = descriptor}), 0) << err.str();
+        ::close(descriptor);
+        EXPECT_EQ(out.str(), text);
+        EXPECT_EQ(vellum::testing::ReadFile(file), BytesOf("kept"));
     }
     {
         SCOPED_TRACE("held until checked");

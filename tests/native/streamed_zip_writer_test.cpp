@@ -201,13 +201,20 @@ TEST(StreamedZipWriter, ManyEntriesOnManyThreadsKeepTheirOrderAndAFileThatCannot
         }
     }
 
-    // A file gone, and one replaced by a named pipe (opening it plainly would wait for a writer).
+    // A file gone, and a small and a large one (prepared whole, and streamed) replaced by named
+    // pipes: opening those plainly would wait for a writer.
     std::filesystem::remove(inputs[250].Source);
-    std::filesystem::remove(inputs[120].Source);
-    ASSERT_EQ(::mkfifo(inputs[120].Source.c_str(), 0600), 0);
+    for (const std::size_t piped : {std::size_t{97}, std::size_t{120}}) {
+        std::filesystem::remove(inputs[piped].Source);
+        ASSERT_EQ(::mkfifo(inputs[piped].Source.c_str(), 0600), 0);
+    }
+    const auto noLongerAFile = [&](std::size_t index) {
+        return "Cannot read file \"" + inputs[index].Source.string() + "\": it is no longer a regular file";
+    };
     const std::vector<std::pair<std::vector<pack::TArchiveInput>, std::string>> broken = {
         {std::vector(inputs.begin() + 200, inputs.end()), "Cannot open file \"" + inputs[250].Source.string() + "\""},
-        {inputs, "Cannot read file \"" + inputs[120].Source.string() + "\": it is no longer a regular file"},
+        {std::vector(inputs.begin() + 100, inputs.end()), noLongerAFile(120)},
+        {inputs, noLongerAFile(97)},
     };
     for (const auto& [brokenInputs, message] : broken) {
         for (const unsigned threads : {1u, 3u, 8u}) {

@@ -66,6 +66,10 @@ std::string SystemErrorText() {
 }  // namespace
 
 TFileStream::TFileStream(const std::filesystem::path& path, TMode mode) : path_(PathToUtf8(path)) {
+    // Files are mostly written through, header after data after header: a large buffer gathers
+    // many of those into one call to the system. The C library picks its own size when handed
+    // no buffer, so the stream owns one, made before the file is opened so that nothing leaks.
+    if (mode != TMode::OpenRead) writeBuffer_ = std::make_unique<char[]>(kWriteBufferSize);
 #ifdef _WIN32
     const wchar_t* modeText = mode == TMode::OpenRead ? L"rb" : mode == TMode::Create ? L"w+b" : L"r+b";
     file_ = _wfopen(path.c_str(), modeText);
@@ -77,15 +81,10 @@ TFileStream::TFileStream(const std::filesystem::path& path, TMode mode) : path_(
         const char* verb = mode == TMode::Create ? "create" : "open";
         throw EFileError("Cannot " + std::string(verb) + " file \"" + path_ + "\". " + SystemErrorText());
     }
-    if (mode == TMode::OpenRead) {
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-    } else {
-        // Files are mostly written through, header after data after header: a large buffer
-        // gathers many of those into one call to the system. The C library picks its own size
-        // when handed no buffer, so the stream owns one.
-        writeBuffer_ = std::make_unique<char[]>(kWriteBufferSize);
+    if (writeBuffer_)
         std::setvbuf(file_, writeBuffer_.get(), _IOFBF, kWriteBufferSize);
-    }
+    else
+        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 
 TFileStream::~TFileStream() {

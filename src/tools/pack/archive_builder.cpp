@@ -1,7 +1,6 @@
 #include "tools/pack/archive_builder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -20,12 +19,6 @@
 namespace vellum::pack {
 
 namespace {
-
-std::int64_t UnixModificationTime(const std::filesystem::path& path) {
-    const auto fileTime = std::filesystem::last_write_time(path);
-    const auto systemTime = std::chrono::file_clock::to_sys(fileTime);
-    return std::chrono::duration_cast<std::chrono::seconds>(systemTime.time_since_epoch()).count();
-}
 
 TZipEntryOptions EntryOptions(std::int64_t modifiedUnixSeconds, bool deflate) {
     TZipEntryOptions options;
@@ -51,11 +44,11 @@ bool IsStreamed(const TArchiveInput& input) {
 }
 
 void AddStreamedFile(TZipWriter& writer, const TArchiveInput& input, const std::string& password, bool deflate) {
-    TFileStream file(input.Source, TFileStream::TMode::OpenRead);
-    const TZipEntryOptions options = EntryOptions(UnixModificationTime(input.Source), deflate);
-    const std::int64_t size = file.Size();
+    const TOpenInputFile file = OpenInputFile(input.Source);
+    TDescriptorFileStream stream(file.File.Get(), "file \"" + PathToUtf8(input.Source) + "\"");
+    const TZipEntryOptions options = EntryOptions(file.ModifiedUnixSeconds, deflate);
     try {
-        writer.AddStreamed(input.EntryName, file, static_cast<std::uint64_t>(size), password, options);
+        writer.AddStreamed(input.EntryName, stream, static_cast<std::uint64_t>(file.Size), password, options);
     } catch (const EFileError&) {
         // The writer knows the entry's name; the user needs the file's.
         throw EFileError("Cannot read file \"" + PathToUtf8(input.Source) + "\": it changed while being packed");
@@ -279,7 +272,6 @@ void WriteArchive(const std::vector<TArchiveInput>& inputs, TStream& target, con
     };
 
     std::vector<std::thread> pool;
-    for (unsigned i = 1; i < threads; ++i) pool.emplace_back(worker);
     auto stopPool = [&] {
         {
             std::lock_guard lock(mutex);
@@ -290,6 +282,9 @@ void WriteArchive(const std::vector<TArchiveInput>& inputs, TStream& target, con
     };
 
     try {
+        // Started inside: when the system refuses a thread, the ones already running are
+        // stopped and joined before the error goes on.
+        for (unsigned i = 1; i < threads; ++i) pool.emplace_back(worker);
         TZipWriter writer(target);
         std::int64_t done = 0;
         for (std::size_t index = 0; index < inputs.size(); ++index) {

@@ -10,32 +10,38 @@
 
 #include "core/errors.h"
 #include "core/text/utf.h"
-#include "tools/pack/file_descriptor.h"
 
 namespace vellum::pack {
 
-TInputFile ReadInputFile(const std::filesystem::path& path) {
-    const auto failure = [&](const std::string& verb) {
-        return EFileError("Cannot " + verb + " file \"" + PathToUtf8(path) + "\". " + std::strerror(errno));
-    };
-    // Without O_NONBLOCK, a named pipe put in the file's place since it was listed would keep
-    // the packing waiting for a writer; the descriptor's type is checked instead.
-    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.Get() < 0) throw failure("open");
+namespace {
+
+EFileError Failure(const std::string& verb, const std::filesystem::path& path) {
+    return EFileError("Cannot " + verb + " file \"" + PathToUtf8(path) + "\". " + std::strerror(errno));
+}
+
+}  // namespace
+
+TOpenInputFile OpenInputFile(const std::filesystem::path& path) {
+    TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0) throw Failure("open", path);
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) throw failure("read");
+    if (::fstat(file.Get(), &info) != 0) throw Failure("read", path);
     if (!S_ISREG(info.st_mode))
         throw EFileError("Cannot read file \"" + PathToUtf8(path) + "\": it is no longer a regular file");
+    return {std::move(file), static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtime)};
+}
 
+TInputFile ReadInputFile(const std::filesystem::path& path) {
+    const TOpenInputFile file = OpenInputFile(path);
     TInputFile input;
-    input.ModifiedUnixSeconds = info.st_mtime;
-    input.Bytes.resize(static_cast<std::size_t>(info.st_size));
+    input.ModifiedUnixSeconds = file.ModifiedUnixSeconds;
+    input.Bytes.resize(static_cast<std::size_t>(file.Size));
     std::size_t done = 0;
     while (done < input.Bytes.size()) {
-        const ssize_t read = ::read(file.Get(), input.Bytes.data() + done, input.Bytes.size() - done);
+        const ssize_t read = ::read(file.File.Get(), input.Bytes.data() + done, input.Bytes.size() - done);
         if (read < 0) {
             if (errno == EINTR) continue;
-            throw failure("read");
+            throw Failure("read", path);
         }
         if (read == 0)
             throw EFileError("Cannot read file \"" + PathToUtf8(path) + "\": it changed while being packed");

@@ -14,6 +14,7 @@
 #include "core/text/utf.h"
 #include "tools/pack/archive_builder.h"
 #include "tools/pack/check_command.h"
+#include "tools/pack/file_descriptor.h"
 #include "tools/pack/init_command.h"
 #include "tools/pack/launch_commands.h"
 #include "tools/pack/output_streams.h"
@@ -232,9 +233,9 @@ int CatCommand(const std::filesystem::path& app, const std::string& entryName, s
     TExtractResult result = TExtractResult::NotFound;
     bool partlyHandedOn = false;
     if (index >= 0) {
-        if (options.OutputDescriptor >= 0 && TDescriptorFileStream::IsRegularFile(options.OutputDescriptor)) {
-            out.flush();
-            TDescriptorFileStream file(options.OutputDescriptor);
+        out.flush();
+        if (options.OutputDescriptor >= 0 && TDescriptorFileStream::IsRegularFileAtItsEnd(options.OutputDescriptor)) {
+            TDescriptorFileStream file(options.OutputDescriptor, "the output");
             result = archive.ExtractToStreamChecked(index, file);
         } else if (archive.FileInfo(index).UncompressedSize <= options.HeldEntryLimit) {
             TMemoryStream bytes;

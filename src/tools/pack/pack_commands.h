@@ -31,8 +31,9 @@ int ExtractCommand(const std::filesystem::path& app, const std::filesystem::path
 // standard output, so that output redirected to a file is written there in place.
 struct TCatOptions {
     int OutputDescriptor = -1;
-    // Into a file, an entry is written as it is decoded and cut back off the file when it turns
-    // out damaged. Into anything else (a pipe, a terminal), entries up to this size are held
+    // Into a file it ends (`> out`), an entry is written as it is decoded and cut back off the
+    // file when it turns out damaged. Into anything else (a pipe, a terminal, a file opened to
+    // append, which others may append to as well), entries up to this size are held
     // until their CRC is checked, so that a damaged one hands on nothing; larger ones are handed
     // on as they are decoded, so that memory stays bounded, and a failure is reported after.
     std::uint64_t HeldEntryLimit = std::uint64_t{16} << 20;
